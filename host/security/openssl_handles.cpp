@@ -6,6 +6,9 @@
 #include <array>
 #include <climits>
 #include <cstring>
+#include <filesystem>
+
+#include "host/security/secure_files.hpp"
 
 namespace corvlin::host::security {
 
@@ -41,6 +44,36 @@ KeyHandle readPrivateKeyPem(std::string_view pem) {
   const BioHandle bio = readOnlyMemory(pem);
   if (!bio) return KeyHandle(nullptr);
   return KeyHandle(PEM_read_bio_PrivateKey(bio.get(), nullptr, noPassphrase, nullptr));
+}
+
+std::string unreadableKeyMessage(std::string_view pem, const std::string& path) {
+  // libcrypto's reason for a key it cannot read is no help here ("unsupported"): the text says.
+  cryptoReason();
+  if (pem.find("-----BEGIN ENCRYPTED PRIVATE KEY-----") != std::string_view::npos ||
+      pem.find("Proc-Type: 4,ENCRYPTED") != std::string_view::npos) {
+    const std::filesystem::path named(path);
+    const std::filesystem::path plain =
+        named.parent_path() / (named.stem().string() + "-unencrypted" + named.extension().string());
+    return path +
+           " is encrypted with a passphrase, and corvlin-host reads only an unencrypted key; "
+           "write one with: openssl pkey -in " +
+           shellQuoted(path) + " -out " + shellQuoted(plain.string());
+  }
+  const std::string_view begin = "-----BEGIN ";
+  const std::size_t start = pem.find(begin);
+  if (start == std::string_view::npos) {
+    return path + " holds no PEM private key (a key file begins with -----BEGIN PRIVATE KEY-----)";
+  }
+  const std::size_t labelStart = start + begin.size();
+  const std::size_t labelEnd = pem.find("-----", labelStart);
+  const std::string label(
+      pem.substr(labelStart, labelEnd == std::string_view::npos ? 0 : labelEnd - labelStart));
+  if (label.find("PRIVATE KEY") == std::string::npos) {
+    return path + " holds a PEM " + (label.empty() ? std::string("block") : label) +
+           ", not a private key (a key file begins with -----BEGIN PRIVATE KEY-----)";
+  }
+  return path + " holds a damaged " + label +
+         ": its text cannot be decoded as a key (cut short, or changed)";
 }
 
 CertificateHandle readCertificatePem(std::string_view pem) {

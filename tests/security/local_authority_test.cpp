@@ -144,11 +144,28 @@ TEST(LocalAuthority, RefusesDamagedOrExposedFiles) {
        },
        {"ca.pem holds no PEM certificate"}},
       {"key not PEM",
+       [](const fs::path& f) { writeWhole(f / "ca-key.pem", "not a key\n"); },
+       {"ca-key.pem holds no PEM private key", "to make a new authority"}},
+      {"key damaged",
        [](const fs::path& f) {
          writeWhole(f / "ca-key.pem",
                     "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
        },
-       {"ca-key.pem holds no PEM private key"}},
+       {"ca-key.pem holds a damaged PRIVATE KEY: its text cannot be decoded as a key",
+        "to make a new authority"}},
+      {"key cut short",
+       [](const fs::path& f) {
+         const std::string text = readWhole(f / "ca-key.pem");
+         writeWhole(f / "ca-key.pem", text.substr(0, text.size() / 2));
+       },
+       {"ca-key.pem holds a damaged PRIVATE KEY"}},
+      {"a certificate where the key goes",
+       [](const fs::path& f) { writeWhole(f / "ca-key.pem", readWhole(f / "ca.pem")); },
+       {"ca-key.pem holds a PEM CERTIFICATE, not a private key"}},
+      {"key encrypted",
+       [](const fs::path& f) { writeWhole(f / "ca-key.pem", test::encryptedKeyPem()); },
+       {"ca-key.pem is encrypted with a passphrase", "openssl pkey -in '",
+        "ca-key-unencrypted.pem'"}},
       {"certificate over 64 KiB",
        [](const fs::path& f) {
          writeWhole(f / "ca.pem",

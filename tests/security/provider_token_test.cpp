@@ -126,6 +126,9 @@ TEST_F(ProviderTokenTest, EachFaultHasItsVerdict) {
        Outcome::invalidProviderToken, "alg is \"HS256\""},
       {"alg none", bearer(R"({"alg":"none","kid":"ABC123DEFG"})"), issued,
        Outcome::invalidProviderToken, "alg is \"none\""},
+      // Names are compared as written: the push service takes only "ES256".
+      {"alg in lower case", bearer(R"({"alg":"es256","kid":"ABC123DEFG"})"), issued,
+       Outcome::invalidProviderToken, "alg is \"es256\", not \"ES256\""},
       {"no alg", bearer(R"({"kid":"ABC123DEFG"})"), issued, Outcome::invalidProviderToken,
        "has no alg"},
       {"no kid", bearer(R"({"alg":"ES256"})"), issued, Outcome::invalidProviderToken, "has no kid"},
@@ -143,6 +146,9 @@ TEST_F(ProviderTokenTest, EachFaultHasItsVerdict) {
        Outcome::invalidProviderToken, "iat is not a number"},
       {"signature too short", "bearer " + input + "." + signature.substr(0, 84), issued,
        Outcome::invalidProviderToken, "signature is 63 bytes"},
+      // The good signature's 64 bytes first, then three more: not an ES256 signature either.
+      {"signature too long", "bearer " + input + "." + signature + "AAAA", issued,
+       Outcome::invalidProviderToken, "signature is 67 bytes"},
       {"signature altered", "bearer " + input + "." + flipped, issued,
        Outcome::invalidProviderToken, "signature is not the key's"},
       {"signed by another key", "bearer " + signedToken(*otherKey, goodHeader, goodClaims), issued,
@@ -261,6 +267,11 @@ TEST(ProviderKey, IsLoadedFromAP8FileOrRefusedClearly) {
       {"no file", std::nullopt, "AuthKey_ABC123DEFG.p8 does not exist"},
       {"not PEM", "MIGTAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBHkwdwIBAQQg\n", "holds no PEM private key"},
       {"P-384 key", test::freshKeyPem("P-384"), "not an elliptic-curve P-256 key"},
+      {"encrypted", test::encryptedKeyPem(),
+       "AuthKey_ABC123DEFG.p8 is encrypted with a passphrase, and corvlin-host reads only an "
+       "unencrypted key; write one with: openssl pkey -in '"},
+      {"damaged", "-----BEGIN PRIVATE KEY-----\nMIGTAgEAMBMG\n-----END PRIVATE KEY-----\n",
+       "AuthKey_ABC123DEFG.p8 holds a damaged PRIVATE KEY"},
       {"oversized", std::string(70000, '-'), "larger than 65536 bytes"},
   };
   for (const Case& c : cases) {
